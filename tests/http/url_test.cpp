@@ -1,0 +1,96 @@
+#include "http/url.h"
+
+#include <gtest/gtest.h>
+
+#include "util/error.h"
+
+namespace torvane {
+namespace {
+
+struct ResolveCase {
+    const char* name;
+    Location current;
+    std::string url;
+    std::string scheme, host, port, target;
+};
+
+Location at(std::string scheme, std::string host, std::string port, std::string directory)
+{
+    Location l;
+    l.scheme = std::move(scheme);
+    l.host = std::move(host);
+    l.port = std::move(port);
+    l.directory = std::move(directory);
+    return l;
+}
+
+class ResolveUrlTest : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveUrlTest, Resolves)
+{
+    const auto& c = GetParam();
+    const Location next = resolveUrl(c.url, c.current);
+    EXPECT_EQ(next.scheme, c.scheme);
+    EXPECT_EQ(next.host, c.host);
+    EXPECT_EQ(next.port, c.port);
+    EXPECT_EQ(next.requestTarget(), c.target);
+}
+
+const Location kFresh;
+const Location kForm = at("http", "example.org", "80", "/cgi-bin/");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveUrlTest,
+    ::testing::Values(
+        ResolveCase{"Absolute", kFresh, "http://example.org/cgi-bin/form", "http", "example.org", "80", "/cgi-bin/form"},
+        ResolveCase{"NothingAfterHost", kFresh, "http://example.org", "http", "example.org", "80", "/"},
+        ResolveCase{"HttpsDefaultPort", kFresh, "https://example.org/a", "https", "example.org", "443", "/a"},
+        ResolveCase{"ExplicitPort", kFresh, "http://example.org:8080/a", "http", "example.org", "8080", "/a"},
+        ResolveCase{"UserPartNotInHost", kFresh, "http://ann:secret@example.org/a", "http", "example.org", "80", "/a"},
+        ResolveCase{"Backslashes", kFresh, "http:\\\\example.org\\dir\\page", "http", "example.org", "80", "/dir/page"},
+        ResolveCase{"QueryKept", kFresh, "http://h/a/b.cgi?x=1/2&y=3", "http", "h", "80", "/a/b.cgi?x=1/2&y=3"},
+        ResolveCase{"EqualsStartsQuery", kFresh, "http://h/a/b.cgi=1/2", "http", "h", "80", "/a/b.cgi=1/2"},
+        ResolveCase{"FragmentOffDocument", kFresh, "http://h/a/page.html#top", "http", "h", "80", "/a/page.html"},
+        ResolveCase{"FragmentOffQuery", kFresh, "http://h/a/?q=1#top", "http", "h", "80", "/a/?q=1"},
+        ResolveCase{"RootRelative", kForm, "/done.html", "http", "example.org", "80", "/done.html"},
+        ResolveCase{"DirectoryRelative", kForm, "thanks.html", "http", "example.org", "80", "/cgi-bin/thanks.html"},
+        ResolveCase{"DotDot", kForm, "../x/y.html", "http", "example.org", "80", "/x/y.html"},
+        ResolveCase{"DoubledSlashes", kForm, "a//b/c.html", "http", "example.org", "80", "/cgi-bin/a/b/c.html"},
+        ResolveCase{"RelativeAfterHttpsGoesPlain", at("https", "h", "443", "/s/"), "/done.html", "http", "h", "80",
+                    "/done.html"},
+        ResolveCase{"OddPortStaysForOtherHost", at("http", "a", "8080", "/"), "http://b/x", "http", "b", "8080", "/x"},
+        ResolveCase{"NonNumericCurrentPortDefaults", at("http", "a", "", "/"), "https://b/x", "https", "b", "443", "/x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailCase {
+    const char* name;
+    Location current;
+    std::string url;
+    std::string message;
+};
+
+class ResolveUrlFailTest : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ResolveUrlFailTest, Fails)
+{
+    try {
+        resolveUrl(GetParam().url, GetParam().current);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveUrlFailTest,
+    ::testing::Values(FailCase{"OtherSchemeNoPort", kFresh, "ftp://h/x", ""},
+                      FailCase{"PortNotANumber", kFresh, "http://h:8o/x", "'8o' is not a valid integer value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResolveUrl, OtherSchemeKeepsAnUnusualPort)
+{
+    EXPECT_EQ(resolveUrl("ftp://h/x", at("http", "a", "8080", "/")).port, "8080");
+}
+
+}  // namespace
+}  // namespace torvane
